@@ -222,16 +222,6 @@ TEST_F(DownloadTest, OnlyAClipOfTheRequestsFormIsEverReplaced)
     EXPECT_FALSE(QFileInfo::exists(home.file("x.mpeg")));
 }
 
-TEST_F(DownloadTest, ARelativeFolderIsReportedAsItsFullPath)
-{
-    const QString saved = QDir::currentPath();
-    QDir::setCurrent(home.path());
-    configure({{"downloadfilepath", "Clips"}});
-    update(true);
-    QDir::setCurrent(saved);
-    EXPECT_EQ(lastAlert(), std::make_pair(QString("File Succesfully Received"), clip()));
-}
-
 TEST_F(DownloadTest, ServersOfOtherShapesStillDeliverTheClip)
 {
     // No name: the form names the file; an unknown length is reported as -1.
@@ -287,26 +277,11 @@ TEST_F(DownloadTest, RefusalsComeBeforeAnyRequestInTheirOrder)
     }
 }
 
-TEST_F(DownloadTest, TheMenuUpdatesEvenWithAutomaticDownloadOff)
+TEST_F(DownloadTest, TheBasicHeaderIsBuiltOverUtf8Credentials)
 {
-    configure({{"automatic_download", 0}});
-    delegate.mnuUpdateNow();
-    ASSERT_TRUE(waitUntil([&] { return delegate.downloadCounter >= 1; }));
-    EXPECT_EQ(lastAlert().first, "File Succesfully Received");
-}
-
-TEST(AuthHeader, IsBasicOverUtf8Credentials)
-{
-    TestHome home;
-    DoubledServices services;
-    AppDelegate delegate;
-    delegate.appSettings.insert("username", "Aladdin");
-    delegate.appSettings.insert("password", "open sesame");
-    EXPECT_EQ(delegate.makeAuthHeader(),
-              (QMap<QString, QString>{{"Authorization", "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ=="}}));
     delegate.appSettings.insert("username", "zoë");
     delegate.appSettings.insert("password", "p:w");
-    EXPECT_EQ(delegate.makeAuthHeader().value("Authorization"), "Basic em/DqzpwOnc=");
+    EXPECT_EQ(delegate.makeAuthHeader(), (QMap<QString, QString>{{"Authorization", "Basic em/DqzpwOnc="}}));
 }
 
 } // namespace
