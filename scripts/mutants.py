@@ -4,8 +4,8 @@ suite (unit tests and the app's own end-to-end tests) against each: a fault
 the suite does not notice is a test still to write. Works on a copy of the
 tree (build/mutants), so the checkout stays as it is.
 
-    scripts/mutants.py [--fresh | --third | ... | --thirtyseventh | --unrun] [NAME-PART ...]
-        --fresh, --third, ... --thirtyseventh, --unrun: a later set; NAME-PART: only the faults whose name has one of these
+    scripts/mutants.py [--fresh | --third | ... | --thirtyeighth | --unrun] [NAME-PART ...]
+        --fresh, --third, ... --thirtyeighth, --unrun: a later set; NAME-PART: only the faults whose name has one of these
 """
 import filecmp
 import os
@@ -1873,6 +1873,49 @@ THIRTYSEVENTH = [
      "curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);", "curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30000L);"),
 ]
 
+# Drawn with seed 20270108, the first sixteen draws that are code, written
+# before the set's first run.
+THIRTYEIGHTH = [
+    ("tray menu: Quit acts on hovering, not on choosing", "app/MainInterface.cpp",
+     'QStringLiteral("Quit ZandorUpdate")), &QAction::triggered', 'QStringLiteral("Quit ZandorUpdate")), &QAction::hovered'),
+    ("output: an info line marked as a success", "store/TavrelLogger.cpp",
+     "    case LoggerLevels::Info:\n        return infoGlyph + ' ';", "    case LoggerLevels::Info:\n        return successGlyph + ' ';"),
+    ("clock: the time read in UTC, not the local time", "platform/Timers.h",
+     "return QDateTime::currentDateTime(); }", "return QDateTime::currentDateTimeUtc(); }"),
+    ("transfers: the first turn of the worker's loop skips curl", "platform/CurlHttpClient.cpp",
+     "        int active = 0;\n        curl_multi_perform(multi, &active);",
+     "        int active = 0;\n        if (!running.empty())\n            curl_multi_perform(multi, &active);"),
+    ("deliveries: only the first news of a batch delivered", "platform/CurlHttpClient.cpp",
+     "    for (auto &call : batch)\n        call();", "    if (!batch.empty())\n        batch.front()();"),
+    ("deliveries: the queue filled without its lock", "platform/CurlHttpClient.cpp",
+     "    {\n        std::lock_guard lock(deliveriesMutex_);\n        deliveries_.push_back(std::move(call));\n    }",
+     "    deliveries_.push_back(std::move(call));"),
+    ("autostart: an entry skipped early still counted as starting", "platform/LoginItems.h",
+     "    bool starts = false;            // whether", "    bool starts = true;             // whether"),
+    ("mediainfo JSON: the short name given as the path", "support/MediaInfoJson.cpp",
+     '{"urlPath", info.urlPath},', '{"urlPath", info.shortFileName},'),
+    ("clip check: the probe given bytes, not KiB", "platform/ClipCheck.cpp",
+     "constexpr int64_t kProbeBytes = 512 * 1024;", "constexpr int64_t kProbeBytes = 512;"),
+    ("transfer results: an error ignored once a status came", "platform/CurlHttpClient.cpp",
+     "        result.response = HttpResponse{status, QString::fromLatin1(t.reason)};\n    if (code != CURLE_OK) {",
+     "        result.response = HttpResponse{status, QString::fromLatin1(t.reason)};\n    if (code != CURLE_OK && status <= 0) {"),
+    ("session end: a hang-up not taken as the end", "platform/System.cpp",
+     "constexpr int kSessionEndSignals[] = {SIGTERM, SIGHUP, SIGINT};", "constexpr int kSessionEndSignals[] = {SIGTERM, SIGINT};"),
+    ("autostart: the Exec line read raw, its escapes kept", "platform/LoginItems.cpp",
+     "        g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);",
+     "        g_key_file_get_value(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);"),
+    ("output: a warning written as information", "store/TavrelLogger.cpp",
+     ": level == LoggerLevels::Warning ? Level::Warning", ": level == LoggerLevels::Warning ? Level::Info"),
+    ("disk space: first looked at only after a step of bytes", "platform/CurlHttpClient.cpp",
+     "if (t.writer && (t.spaceChecked < 0 || t.received - t.spaceChecked >= kProgressStep)) {",
+     "if (t.writer && t.received - t.spaceChecked >= kProgressStep) {"),
+    ("tray on XEmbed: the icon's image not handed over", "platform/StatusItem.cpp",
+     "    xembed_->setIcon(image_);\n    xembed_->setContextMenu(menu_);", "    xembed_->setContextMenu(menu_);"),
+    ("zones out of season: the offset taken for today", "support/TavrelExtensions.cpp",
+     "        if (zone.isValid() && zone.abbreviation(later) == abbreviation)\n            return QTimeZone(zone.offsetFromUtc(later));",
+     "        if (zone.isValid() && zone.abbreviation(later) == abbreviation)\n            return QTimeZone(zone.offsetFromUtc(now));"),
+]
+
 
 def copy_changed(source, target):
     if not (os.path.exists(target) and filecmp.cmp(source, target, shallow=False)):
@@ -1927,7 +1970,8 @@ def main():
             "--twentyeighth": TWENTYEIGHTH, "--twentyninth": TWENTYNINTH, "--thirtieth": THIRTIETH, "--thirtyfirst": THIRTYFIRST,
             "--thirtysecond": THIRTYSECOND, "--thirtythird": THIRTYTHIRD,
             "--thirtyfourth": THIRTYFOURTH, "--thirtyfifth": THIRTYFIFTH,
-            "--thirtysixth": THIRTYSIXTH, "--thirtyseventh": THIRTYSEVENTH, "--unrun": UNRUN}
+            "--thirtysixth": THIRTYSIXTH, "--thirtyseventh": THIRTYSEVENTH,
+            "--thirtyeighth": THIRTYEIGHTH, "--unrun": UNRUN}
     chosen = next((sets[w] for w in wanted if w in sets), FAULTS)
     wanted = [w for w in wanted if not w.startswith("--")]
     faults = [f for f in chosen if not wanted or any(w in f[0] for w in wanted)]
