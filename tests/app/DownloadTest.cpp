@@ -407,8 +407,8 @@ TEST_F(DownloadTest, ServersOfOtherShapesStillDeliverTheClip)
     update(true);
     EXPECT_EQ(lastAlert(), std::make_pair(QString("File Succesfully Received"), clip()));
     // The shortest clips: three frames of picture, and sound alone, whose run no drain completes;
-    // and picture alone, with no program stream round it.
-    for (const QString body : {"three-frames", "sound-only", "video-only"})
+    // picture alone, with no program stream round it, and cut inside a group of pictures.
+    for (const QString body : {"three-frames", "sound-only", "video-only", "cut-ts"})
         EXPECT_EQ(driveOne(faults("/ok/zandor.mpeg?body=" + body), true).status, update::Status::Stored)
             << body.toStdString();
 

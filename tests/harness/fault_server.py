@@ -40,6 +40,10 @@ BODIES = {  # ?body=: what a misconfigured or hostile server may answer with 200
     # Plain MPEG video, no program stream round it, as some encoders write it.
     "video-only": made_by_ffmpeg("video.m2v", "-f", "lavfi", "-i", "testsrc=size=64x48:duration=1",
                                  "-c:v", "mpeg2video", "-f", "mpeg2video"),
+    # Picture alone in a transport stream cut inside a group of pictures, as a
+    # recorder cuts a broadcast: the frame size comes with the next group.
+    "cut-ts": made_by_ffmpeg("cut.ts", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4",
+                             "-c:v", "mpeg2video", "-g", "12", "-b:v", "2M", "-f", "mpegts")[188 * 100:],
     # A transport stream of the right form that carries data only, no picture or sound.
     "data-only": made_by_ffmpeg("data.ts", "-f", "data", "-i", CLIP, "-map", "0", "-c", "copy", "-f", "mpegts"),
     # The clip's pack and stream headers over random payloads: FFmpeg finds

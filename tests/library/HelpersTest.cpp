@@ -225,6 +225,10 @@ TEST(Logger, EachLevelUpToTheVerbosityIsPrintedWithItsGlyphAndCallSite)
             logger.verbosityLevel = LoggerLevels(verbosity);
             const std::string out = capturedOutput([&] { logger.logMessage("m", LoggerLevels(level), "f", 1); });
             EXPECT_EQ(out.empty(), level > verbosity) << verbosity << " " << level;
+            // Errors and warnings are told as such, so they reach the system log too.
+            for (const Level least : {Level::Warning, Level::Error})
+                EXPECT_EQ(capturedOutput([&] { logger.logMessage("m", LoggerLevels(level), "f", 1); }, least).empty(),
+                          level > std::min(verbosity, least == Level::Error ? 1 : 2));
         }
     logger.verbosityLevel = LoggerLevels::Custom;
     EXPECT_EQ(logger.getMessage("at"), logger.getMessage("at", LoggerLevels::Info, __FILE__, __LINE__));

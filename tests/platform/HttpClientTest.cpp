@@ -224,6 +224,23 @@ TEST_F(HttpClientTest, ProgressIsReportedOnlyWhileABodyArrives)
     progress.clear();
     EXPECT_FALSE(fetch("/empty").error);
     EXPECT_TRUE(progress.empty());
+
+    // Two transfers end while the main thread is busy: all their news waits
+    // for it and then arrives, a transfer's progress before its end.
+    const std::string big = "/big?size=300000", empty = "/empty";
+    std::vector<std::string> told;
+    for (const std::string &path : {big, empty})
+        client.download(
+            request(QString::fromStdString(path)),
+            [&told, path](std::int64_t, std::int64_t, std::int64_t) { told.push_back(path); },
+            [&told, path](const platform::HttpResult &) { told.push_back("end " + path); });
+    ::usleep(1'000'000);
+    const auto ends = [&] { return std::count_if(told.begin(), told.end(), [](auto &t) { return t[0] == 'e'; }); };
+    ASSERT_TRUE(waitUntil([&] { return ends() == 2; }));
+    const auto end = std::find(told.begin(), told.end(), "end " + big);
+    EXPECT_NE(std::find(told.begin(), end, big), end);
+    EXPECT_EQ(std::find(end, told.end(), big), told.end());
+    partials.clear();
 }
 
 TEST(LazyClipChecker, WithoutItsModuleEvenAnUnpreparedCheckSaysWhy)
