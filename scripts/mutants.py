@@ -4,8 +4,8 @@ suite (unit tests and the app's own end-to-end tests) against each: a fault
 the suite does not notice is a test still to write. Works on a copy of the
 tree (build/mutants), so the checkout stays as it is.
 
-    scripts/mutants.py [--fresh | --third | ... | --thirtyeighth | --unrun] [NAME-PART ...]
-        --fresh, --third, ... --thirtyeighth, --unrun: a later set; NAME-PART: only the faults whose name has one of these
+    scripts/mutants.py [--fresh | --third | ... | --thirtyninth | --unrun] [NAME-PART ...]
+        --fresh, --third, ... --thirtyninth, --unrun: a later set; NAME-PART: only the faults whose name has one of these
 """
 import filecmp
 import os
@@ -1916,6 +1916,54 @@ THIRTYEIGHTH = [
      "        if (zone.isValid() && zone.abbreviation(later) == abbreviation)\n            return QTimeZone(zone.offsetFromUtc(now));"),
 ]
 
+# Drawn with seed 20270109, the first sixteen draws that are code (a
+# closing "} // namespace" passed over), written before the set's first run.
+THIRTYNINTH = [
+    ("plist: a text read only up to a NUL in it", "store/PlistFormat.cpp",
+     'return QVariant(QString::fromUtf8(text ? text : "", text ? qsizetype(length) : 0));',
+     'return QVariant(QString::fromUtf8(text ? text : ""));'),
+    ("media reading: the time limit the wrong way round", "platform/MediaAsset.cpp",
+     "    return Clock::now() > *static_cast<Clock::time_point *>(deadline) ? 1 : 0;",
+     "    return Clock::now() < *static_cast<Clock::time_point *>(deadline) ? 1 : 0;"),
+    ("file chooser: the new-folder button only where it should not be", "platform/Dialogs.cpp",
+     "dialog.setOption(QFileDialog::ReadOnly, !options.canCreateDirectories);",
+     "dialog.setOption(QFileDialog::ReadOnly, options.canCreateDirectories);"),
+    ("settings file: a new folder's file never made from the template", "store/TavrelPlist.cpp",
+     "    return finish(Plist{name, directory, appName});", "    return Plist{name, directory, appName};"),
+    ("plist errors: a missing file's name misspelt", "store/TavrelPlist.cpp",
+     '        return "FileDoesNotExist";', '        return "FileDoesNotExists";'),
+    ("alert sound: its context never destroyed", "platform/Dialogs.cpp",
+     "    if (context_)\n        library_->destroy(context_);\n", ""),
+    ("audio length: sample frames cut, not rounded", "platform/MediaAsset.cpp",
+     "track.lengthInSampleFrames = std::int64_t(std::llround(length * track.sampleRate));",
+     "track.lengthInSampleFrames = std::int64_t(length * track.sampleRate);"),
+    ("media description: video told by the audio track", "support/TavrelUtils.cpp",
+     "    info.hasVideo = video;", "    info.hasVideo = audio;"),
+    ("folders: the app's folder named in lower case", "platform/Folders.cpp",
+     'QString DesktopFolders::bundleName() const\n{\n    return QStringLiteral("ZandorUpdate");',
+     'QString DesktopFolders::bundleName() const\n{\n    return QStringLiteral("zandorupdate");'),
+    ("clip check: a cover picture taken for video", "platform/ClipCheck.cpp",
+     "        if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || !shaped ||\n            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))",
+     "        if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || !shaped)"),
+    ("settings reading: the descriptor closed twice", "store/TavrelPlist.cpp",
+     "    if (!file.open(fd.get(), QIODevice::ReadOnly))",
+     "    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))"),
+    ("login items: the desktops split at ';', not ':'", "platform/LoginItems.cpp",
+     'qgetenv("XDG_CURRENT_DESKTOP")).split(QLatin1Char(\':\'), Qt::SkipEmptyParts))',
+     'qgetenv("XDG_CURRENT_DESKTOP")).split(QLatin1Char(\';\'), Qt::SkipEmptyParts))'),
+    ("plist: a text written as Latin-1", "store/PlistFormat.cpp",
+     "        return plist_new_string(value.toString().toUtf8().constData());\n    }\n}",
+     "        return plist_new_string(value.toString().toLatin1().constData());\n    }\n}"),
+    ("outcomes: another status not alerted", "app/UpdateCore.cpp",
+     '        r.message = QStringLiteral("Error: %1").arg(status);\n        r.alert = true;',
+     '        r.message = QStringLiteral("Error: %1").arg(status);\n        r.alert = false;'),
+    ("second start: the running app asked on the system bus", "app/main.cpp",
+     "            QDBusConnection::sessionBus()); // its Settings window comes forward",
+     "            QDBusConnection::systemBus()); // its Settings window comes forward"),
+    ("own notices: no title for the window", "platform/Notifier.cpp",
+     "    popup->setWindowTitle(title);\n", ""),
+]
+
 
 def copy_changed(source, target):
     if not (os.path.exists(target) and filecmp.cmp(source, target, shallow=False)):
@@ -1971,7 +2019,7 @@ def main():
             "--thirtysecond": THIRTYSECOND, "--thirtythird": THIRTYTHIRD,
             "--thirtyfourth": THIRTYFOURTH, "--thirtyfifth": THIRTYFIFTH,
             "--thirtysixth": THIRTYSIXTH, "--thirtyseventh": THIRTYSEVENTH,
-            "--thirtyeighth": THIRTYEIGHTH, "--unrun": UNRUN}
+            "--thirtyeighth": THIRTYEIGHTH, "--thirtyninth": THIRTYNINTH, "--unrun": UNRUN}
     chosen = next((sets[w] for w in wanted if w in sets), FAULTS)
     wanted = [w for w in wanted if not w.startswith("--")]
     faults = [f for f in chosen if not wanted or any(w in f[0] for w in wanted)]
